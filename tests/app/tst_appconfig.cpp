@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "app/AppConfig.h"
+#include "app/AppUrls.h"
 
 using TestSupport::modeOf;
 
@@ -128,6 +129,37 @@ private slots:
         QVERIFY(!AppConfig::setValueIn(path, "general/language", "en"));
         QCOMPARE(AppConfig::unusableReason(path), "a " + kind);
         QVERIFY2(!QFileInfo(path).isFile(), "the FIFO or directory is left in place");
+    }
+
+    // What goes to logs and the message log; the configuration keeps the address as typed.
+    void streamAddressWithoutPassword_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("user-and-password") << "rtsp://admin:s3cret@127.0.0.1:554/live0"
+                                           << "rtsp://admin@127.0.0.1:554/live0";
+        QTest::newRow("at-sign-in-password") << "rtsp://admin:p@ss@127.0.0.1/live"
+                                             << "rtsp://admin@127.0.0.1/live";
+        QTest::newRow("slash-in-password") << "rtsp://admin:pa/ss@127.0.0.1/live"
+                                           << "rtsp://admin@127.0.0.1/live";
+        QTest::newRow("empty-user") << "rtsp://:s3cret@127.0.0.1/live"
+                                    << "rtsp://@127.0.0.1/live";
+        QTest::newRow("user-only") << "rtsp://admin@127.0.0.1:8554/live"
+                                   << "rtsp://admin@127.0.0.1:8554/live";
+        QTest::newRow("port-no-user") << "rtsp://127.0.0.1:8554/live0"
+                                      << "rtsp://127.0.0.1:8554/live0";
+        QTest::newRow("at-in-path-with-port") << "rtsp://127.0.0.1:8554/a@b"
+                                              << "rtsp://127.0.0.1:8554/a@b";
+        QTest::newRow("query-after-password") << "rtsp://u:pw@127.0.0.1?x=1"
+                                              << "rtsp://u@127.0.0.1?x=1";
+        QTest::newRow("no-scheme") << "admin:s3cret"
+                                   << "admin:s3cret";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void streamAddressWithoutPassword() {
+        QFETCH(QString, url);
+        QFETCH(QString, shown);
+        QCOMPARE(AppUrls::withoutPassword(url), shown);
     }
 
     // What a person types in the [general] section, and what the program writes there itself.
