@@ -1,7 +1,14 @@
 #include <QtTest>
 
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
 #include "TestSupport.h"
 #include "app/AppConfig.h"
+#include "app/AppUrls.h"
+
+using TestSupport::modeOf;
 
 // Reading skyvane.cfg: defaults for missing files and keys, and Qt's conversions of what a person typed.
 class TestAppConfig : public QObject {
@@ -71,14 +78,88 @@ private slots:
         QCOMPARE(AppConfig::stringValue("general/language"), QString("zh"));
     }
 
-    void writesCreateTheFileAndKeepOtherKeys() {
+    // The file holds RTSP passwords: only its user reads it, however it came to be, and it stays so
+    // through QSettings' temporary file and rename. Folders made for it too; the user's are left alone.
+    void writesCreateTheFileOwnerOnlyAndKeepOtherKeys() {
         QVERIFY(TestSupport::writeConfig("[Video]\nBackend=ffmpeg\n"));
+        QVERIFY(::chmod(QFile::encodeName(TestSupport::configPath()).constData(), 0644) == 0);  // an older version's
         AppConfig::setValue("streamHistory/Tern", QStringList{"rtsp://127.0.0.1:8554/a", "rtsp://127.0.0.1:8554/b"});
+        QCOMPARE(modeOf(TestSupport::configPath()), QString("600"));
         const QByteArray text = TestSupport::readFile(TestSupport::configPath());
         QVERIFY2(text.contains("Backend=ffmpeg"), text.constData());
         QVERIFY2(text.contains("[streamHistory]"), text.constData());
         QCOMPARE(AppConfig::stringListValue("streamHistory/Tern"),
                  QStringList({"rtsp://127.0.0.1:8554/a", "rtsp://127.0.0.1:8554/b"}));
+        QVERIFY(AppConfig::setValue("general/language", "en"));
+        QCOMPARE(modeOf(TestSupport::configPath()), QString("600"));
+
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        QVERIFY(AppConfig::setValueIn(dir.path() + "/config/skyvane/skyvane.cfg", "general/language", "en"));
+        QCOMPARE(modeOf(dir.path() + "/config/skyvane/skyvane.cfg"), QString("600"));
+        QCOMPARE(modeOf(dir.path() + "/config/skyvane"), QString("700"));
+        QCOMPARE(modeOf(dir.path() + "/config"), QString("700"));
+        QCOMPARE(modeOf(dir.path()), QString("755"));
+    }
+
+    // A FIFO would block the open until a writer came (start-up hung for good); a directory or a
+    // device is no configuration either. Reads keep their defaults, writes fail, both at once.
+    void unusableFileKeepsDefaultsAndRefusesWrites_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "FIFO";
+        QTest::newRow("directory") << "directory";
+        QTest::newRow("device") << "device";
+    }
+    void unusableFileKeepsDefaultsAndRefusesWrites() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString path = dir.path() + "/skyvane.cfg";
+        if (kind == "FIFO")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "directory")
+            QVERIFY(QDir().mkdir(path));
+        else
+            path = "/dev/zero";
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[AppConfig\\] Configuration file " +
+                                                              QRegularExpression::escape(path) + " is a " + kind +
+                                                              ", not a regular file: not opened, "
+                                                              "defaults apply$"));
+        QCOMPARE(AppConfig::valueIn(path, "general/language", "zh").toString(), QString("zh"));
+        QCOMPARE(AppConfig::valueIn(path, "Video/Backend", "easyplayer").toString(), QString("easyplayer"));
+        QVERIFY(!AppConfig::setValueIn(path, "general/language", "en"));
+        QCOMPARE(AppConfig::unusableReason(path), "a " + kind);
+        QVERIFY2(!QFileInfo(path).isFile(), "the FIFO or directory is left in place");
+    }
+
+    // What goes to logs and the message log; the configuration keeps the address as typed.
+    void streamAddressWithoutPassword_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("user-and-password") << "rtsp://admin:s3cret@127.0.0.1:554/live0"
+                                           << "rtsp://admin@127.0.0.1:554/live0";
+        QTest::newRow("at-sign-in-password") << "rtsp://admin:p@ss@127.0.0.1/live"
+                                             << "rtsp://admin@127.0.0.1/live";
+        QTest::newRow("slash-in-password") << "rtsp://admin:pa/ss@127.0.0.1/live"
+                                           << "rtsp://admin@127.0.0.1/live";
+        QTest::newRow("empty-user") << "rtsp://:s3cret@127.0.0.1/live"
+                                    << "rtsp://@127.0.0.1/live";
+        QTest::newRow("user-only") << "rtsp://admin@127.0.0.1:8554/live"
+                                   << "rtsp://admin@127.0.0.1:8554/live";
+        QTest::newRow("port-no-user") << "rtsp://127.0.0.1:8554/live0"
+                                      << "rtsp://127.0.0.1:8554/live0";
+        QTest::newRow("at-in-path-with-port") << "rtsp://127.0.0.1:8554/a@b"
+                                              << "rtsp://127.0.0.1:8554/a@b";
+        QTest::newRow("query-after-password") << "rtsp://u:pw@127.0.0.1?x=1"
+                                              << "rtsp://u@127.0.0.1?x=1";
+        QTest::newRow("no-scheme") << "admin:s3cret"
+                                   << "admin:s3cret";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void streamAddressWithoutPassword() {
+        QFETCH(QString, url);
+        QFETCH(QString, shown);
+        QCOMPARE(AppUrls::withoutPassword(url), shown);
     }
 
     // What a person types in the [general] section, and what the program writes there itself.

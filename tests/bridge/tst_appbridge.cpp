@@ -255,6 +255,21 @@ private slots:
         bridge.selectProduct("Tern");
         QCOMPARE(bridge.streamHistory(), ternHistory);
         QCOMPARE(AppConfig::stringListValue("streamHistory/Dove"), QStringList({"rtsp://127.0.0.1:8554/dove"}));
+
+        // An address that cannot be saved (a directory stands where the file belongs) is kept for
+        // this run and the operator is told, in both languages, without the camera's password.
+        QVERIFY(QFile::remove(TestSupport::configPath()) && QDir().mkdir(TestSupport::configPath()));
+        const auto restore = qScopeGuard([] { QDir(TestSupport::configPath()).removeRecursively(); });
+        const QMap<QString, QString> notice{
+            {"en", "Stream address rtsp://admin@127.0.0.1:8554/en could not be saved: cannot write %1"},
+            {"zh", "视频流地址 rtsp://admin@127.0.0.1:8554/zh 未能保存：无法写入配置文件 %1"}};
+        for (const QString& language : notice.keys()) {
+            bridge.setLanguage(language);
+            bridge.rememberStreamUrl("rtsp://admin:s3cret@127.0.0.1:8554/" + language);
+            QCOMPARE(bridge.streamHistory().first(), "rtsp://admin:s3cret@127.0.0.1:8554/" + language);
+            QCOMPARE(lastLogText(bridge), notice.value(language).arg(TestSupport::configPath()));
+            QVERIFY2(!bridge.messageLog().contains("s3cret"), qPrintable(bridge.messageLog()));
+        }
     }
 
     void backToMain() {
