@@ -1,5 +1,5 @@
-// Backend selection from skyvane.cfg, the VideoPlayerItem facade, picture geometry and the latency
-// statistics' arithmetic. No stream needed.
+// Backend selection from skyvane.cfg, the VideoPlayerItem facade, picture geometry, the latency
+// statistics' arithmetic, the picture size limit and stream URLs as logged. No stream needed.
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtTest>
@@ -12,6 +12,7 @@
 #include "video/FFmpegItem.h"
 #include "video/FFmpegThread.h"
 #include "video/QtEasyPlayerStreamPuller.h"
+#include "video/StreamSafety.h"
 #include "video/VideoBackend.h"
 #include "video/VideoGeometry.h"
 #include "video/VideoPlayerItem.h"
@@ -227,6 +228,70 @@ private slots:
         const LatencyLogSettings settings = LatencyLogSettings::read();
         QCOMPARE(settings.enabled, enabled);
         QCOMPARE(settings.intervalSec, interval);
+    }
+
+    // Video/MaxPictureSize: a value not understood falls back to the default with a log line, and the
+    // allocation cap always leaves room for a plane of the largest picture allowed.
+    void maxPictureSizeSetting_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QSize>("limit");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("absent") << QByteArray() << QSize(8192, 8192) << false;
+        QTest::newRow("small") << QByteArray("[Video]\nMaxPictureSize=640x480\n") << QSize(640, 480) << false;
+        QTest::newRow("blanks-and-upper-x")
+            << QByteArray("[Video]\nMaxPictureSize= 3840 X 2160 \n") << QSize(3840, 2160) << false;
+        QTest::newRow("largest") << QByteArray("[Video]\nMaxPictureSize=16384x16384\n") << QSize(16384, 16384) << false;
+        QTest::newRow("too-large") << QByteArray("[Video]\nMaxPictureSize=16386x16\n") << QSize(8192, 8192) << true;
+        QTest::newRow("zero") << QByteArray("[Video]\nMaxPictureSize=0x0\n") << QSize(8192, 8192) << true;
+        QTest::newRow("one-side") << QByteArray("[Video]\nMaxPictureSize=1920\n") << QSize(8192, 8192) << true;
+        QTest::newRow("negative") << QByteArray("[Video]\nMaxPictureSize=-640x480\n") << QSize(8192, 8192) << true;
+        QTest::newRow("words") << QByteArray("[Video]\nMaxPictureSize=huge\n") << QSize(8192, 8192) << true;
+    }
+
+    void maxPictureSizeSetting() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QSize, limit);
+        QFETCH(bool, warned);
+        if (!ini.isEmpty())
+            QVERIFY(TestSupport::writeConfig(ini));
+        const int logStart = sessionLog().size();
+        QCOMPARE(maxPictureSize(), limit);
+        QCOMPARE(sessionLogLines(QStringLiteral("Video/MaxPictureSize="), logStart).size(), warned ? 1 : 0);
+        QVERIFY(allocationCapFor(limit) >= 2LL * limit.width() * limit.height());
+        QVERIFY(allocationCapFor(limit) < 2000000000LL);
+        QVERIFY(pictureSizeAllowed(limit, limit));
+        QVERIFY(!pictureSizeAllowed(limit + QSize(2, 0), limit));
+        QVERIFY(!pictureSizeAllowed(limit + QSize(0, 2), limit));
+    }
+
+    // Whatever the URL looks like, the password never reaches a log; the rest stays readable.
+    void urlsAreLoggedWithoutPassword_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("user-and-password") << "rtsp://admin:s3cret@192.0.2.1:554/live"
+                                           << "rtsp://admin:***@192.0.2.1:554/live";
+        QTest::newRow("password-with-at-and-colon") << "rtsp://admin:s3:c@ret@192.0.2.1/live"
+                                                    << "rtsp://admin:***@192.0.2.1/live";
+        QTest::newRow("password-with-slash-and-query") << "rtsp://admin:s3/c?ret@192.0.2.1/live"
+                                                       << "rtsp://admin:***@192.0.2.1/live";
+        QTest::newRow("empty-password") << "rtsp://admin:@192.0.2.1/live"
+                                        << "rtsp://admin:***@192.0.2.1/live";
+        QTest::newRow("user-only") << "rtsp://admin@192.0.2.1/live"
+                                   << "rtsp://admin@192.0.2.1/live";
+        QTest::newRow("no-credentials") << "rtsp://192.0.2.1:554/live"
+                                        << "rtsp://192.0.2.1:554/live";
+        QTest::newRow("no-scheme") << "admin:s3cret@192.0.2.1"
+                                   << "admin:***@192.0.2.1";
+        QTest::newRow("broken-scheme") << "rtsp:/admin:s3cret@192.0.2.1"
+                                       << "rtsp:***@192.0.2.1";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void urlsAreLoggedWithoutPassword() {
+        QFETCH(QString, url);
+        QFETCH(QString, logged);
+        QCOMPARE(redactedUrl(url), logged);
     }
 
     void latencyLogSwitchIsLogged() {
