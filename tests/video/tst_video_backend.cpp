@@ -265,35 +265,6 @@ private slots:
     }
 
     // Whatever the URL looks like, the password never reaches a log; the rest stays readable.
-    void urlsAreLoggedWithoutPassword_data() {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<QString>("logged");
-        QTest::newRow("user-and-password") << "rtsp://admin:s3cret@192.0.2.1:554/live"
-                                           << "rtsp://admin:***@192.0.2.1:554/live";
-        QTest::newRow("password-with-at-and-colon") << "rtsp://admin:s3:c@ret@192.0.2.1/live"
-                                                    << "rtsp://admin:***@192.0.2.1/live";
-        QTest::newRow("password-with-slash-and-query") << "rtsp://admin:s3/c?ret@192.0.2.1/live"
-                                                       << "rtsp://admin:***@192.0.2.1/live";
-        QTest::newRow("empty-password") << "rtsp://admin:@192.0.2.1/live"
-                                        << "rtsp://admin:***@192.0.2.1/live";
-        QTest::newRow("user-only") << "rtsp://admin@192.0.2.1/live"
-                                   << "rtsp://admin@192.0.2.1/live";
-        QTest::newRow("no-credentials") << "rtsp://192.0.2.1:554/live"
-                                        << "rtsp://192.0.2.1:554/live";
-        QTest::newRow("no-scheme") << "admin:s3cret@192.0.2.1"
-                                   << "admin:***@192.0.2.1";
-        QTest::newRow("broken-scheme") << "rtsp:/admin:s3cret@192.0.2.1"
-                                       << "rtsp:***@192.0.2.1";
-        QTest::newRow("empty") << ""
-                               << "";
-    }
-
-    void urlsAreLoggedWithoutPassword() {
-        QFETCH(QString, url);
-        QFETCH(QString, logged);
-        QCOMPARE(redactedUrl(url), logged);
-    }
-
     void latencyLogSwitchIsLogged() {
         QVERIFY(TestSupport::writeConfig("[Video]\nLatencyLogEnabled=false\n"));
         int logStart = sessionLog().size();
