@@ -280,13 +280,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(framesOf(MessageId::TakePhoto).size(), 1, 10000);
         QCOMPARE(framesOf(MessageId::Record).size(), 2);
 
-        const QList<QPair<int, QString>> cards{{1, "SD_EROR.png"}, {3, "sd_none.png"}};
-        for (const auto& card : cards) {
+        // The card's state is named in the interface's language, on the picture and in the log.
+        struct Card {
+            int code;
+            QString picture;
+            QString name;
+        };
+        for (const Card& card : {Card{1, "SD_EROR.png", "Card error"}, Card{3, "sd_none.png", "Not inserted"}}) {
             QByteArray status(16, '\0');
-            status[8] = char(card.first);
+            status[8] = char(card.code);
             QVERIFY(device.deliver(LinkTest::frameBytes(4, 1, 0x020003, status)));
             QTRY_VERIFY_WITH_TIMEOUT(ui.item("sdPicture")->isVisible(), 10000);
-            QVERIFY(ui.read("sdPicture", "source").toString().endsWith(card.second));
+            QVERIFY(ui.read("sdPicture", "source").toString().endsWith(card.picture));
+            QCOMPARE(ui.read("sdStateText", "text").toString(), card.name);
+            QVERIFY(ui.bridge->messageLog().endsWith("SD card: " + card.name));
             QVERIFY(!ui.item("shutterMouse")->isVisible());
             status[8] = char(0);
             QVERIFY(device.deliver(LinkTest::frameBytes(4, 1, 0x020003, status)));
@@ -359,14 +366,20 @@ private slots:
     }
 
     // The address bar: a picked history row plays after Apply, "×" removes a row, and Apply with
-    // an empty address changes nothing. A double click on the picture toggles fullscreen.
+    // an empty address changes nothing. A password shows as dots, in the list and in the field,
+    // except while the field is being edited; the real address is played and stored. A double
+    // click on the picture toggles fullscreen.
     void addressBarPicksRemovesAndIgnoresEmpty() {
-        const QString gone = QStringLiteral("rtsp://127.0.0.1:9/gone");
+        const QString gone = QStringLiteral("rtsp://admin:secret@127.0.0.1:9/gone");
+        const QString played = QString(sim.url()).replace("rtsp://", "rtsp://admin:secret@");
+        const QString shown = QString(sim.url()).replace("rtsp://", QString::fromUtf8("rtsp://admin:••••@"));
         QVERIFY(
             ui.start("[general]\nlanguage=en\ncurrentProduct=Wren-R2\n\n[Video]\nBackend=ffmpeg\n\n"
                      "[streamHistory]\nWren-R2=" +
-                         gone.toUtf8() + ", " + sim.url().toUtf8() + "\n",
+                         gone.toUtf8() + ", " + played.toUtf8() + "\n",
                      QSize(1616, 960)));
+        QTRY_COMPARE(ui.read("streamUrlShown", "text").toString(),
+                     QString::fromUtf8("rtsp://admin:••••@127.0.0.1:9/gone"));
         QQuickItem* combo = ui.item("streamCombo");
         QObject* popup = combo->property("popup").value<QObject*>();
         QVERIFY(popup);
@@ -376,18 +389,27 @@ private slots:
         };
 
         QVERIFY(openList());
+        QCOMPARE(ui.read("streamHistoryRow1", "text").toString(), shown);
         QVERIFY(ui.click("streamHistoryRow1"));
-        QTRY_COMPARE(combo->property("editText").toString(), sim.url());
+        QTRY_COMPARE(combo->property("editText").toString(), played);
         QVERIFY(ui.click("streamApplyButton"));
-        QTRY_COMPARE(ui.read("videoItem", "url").toString(), sim.url());
+        QTRY_COMPARE(ui.read("videoItem", "url").toString(), played);
         QTRY_COMPARE_WITH_TIMEOUT(ui.read("videoItem", "streamStatus").toString(), QStringLiteral("playing"), 60000);
+        QCOMPARE(ui.bridge->streamHistory().first(), played);
+        QVERIFY(ui.item("streamUrlShown")->isVisible());
+        QCOMPARE(ui.read("streamUrlShown", "text").toString(), shown);
+        QCOMPARE(ui.read("streamUrlField", "color").value<QColor>().alpha(), 0);
+        QVERIFY(ui.click("streamUrlField"));  // editing shows the real address
+        QTRY_VERIFY(!ui.item("streamUrlShown")->isVisible());
+        QCOMPARE(ui.read("streamUrlField", "text").toString(), played);
+        QVERIFY(ui.read("streamUrlField", "color").value<QColor>().alpha() > 0);
 
         QTRY_VERIFY(!popup->property("visible").toBool());
         QVERIFY(openList());
         const int goneRow = ui.bridge->streamHistory().indexOf(gone);
         QVERIFY(goneRow >= 0);
         QVERIFY(ui.click(QString("streamHistoryRemove%1").arg(goneRow)));
-        QTRY_COMPARE(ui.bridge->streamHistory(), QStringList{sim.url()});
+        QTRY_COMPARE(ui.bridge->streamHistory(), QStringList{played});
         QMetaObject::invokeMethod(popup, "close");
         QTRY_VERIFY(!popup->property("visible").toBool());
 
@@ -396,8 +418,8 @@ private slots:
         QTRY_VERIFY(combo->property("editText").toString().isEmpty());
         QVERIFY(ui.click("streamApplyButton"));
         Ui::Fixture::settle(500);
-        QCOMPARE(ui.read("videoItem", "url").toString(), sim.url());
-        QCOMPARE(ui.bridge->streamHistory(), QStringList{sim.url()});
+        QCOMPARE(ui.read("videoItem", "url").toString(), played);
+        QCOMPARE(ui.bridge->streamHistory(), QStringList{played});
 
         // A double click on the picture toggles fullscreen, which hides the left pane.
         QTest::mouseDClick(ui.window, Qt::LeftButton, Qt::NoModifier, pictureInWindow().center().toPoint());
