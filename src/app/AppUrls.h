@@ -10,5 +10,8 @@ namespace AppUrls {
 // "rtsp://admin:secret@host/live"); anything else is unchanged. Also for text that does not parse
 // as a URL: whatever stands between "://" and the last '@' before the path counts as user info.
 QString withoutPassword(const QString& url);
+// The address as the screen shows it: a password replaced by four dots ("rtsp://admin:••••@host/…"),
+// the rest exactly as typed.
+QString masked(const QString& url);
 
 }  // namespace AppUrls

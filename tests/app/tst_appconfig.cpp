@@ -131,39 +131,59 @@ private slots:
         QVERIFY2(!QFileInfo(path).isFile(), "the FIFO or directory is left in place");
     }
 
-    // What goes to logs and the message log; the configuration keeps the address as typed.
+    // What goes to logs and the message log, and what the screen shows; the configuration keeps
+    // the address as typed.
     void streamAddressWithoutPassword_data() {
         QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("logged");
         QTest::addColumn<QString>("shown");
+        const QString dots = QStringLiteral("\u2022\u2022\u2022\u2022");
         QTest::newRow("user-and-password") << "rtsp://admin:s3cret@127.0.0.1:554/live0"
-                                           << "rtsp://admin@127.0.0.1:554/live0";
-        QTest::newRow("at-sign-in-password") << "rtsp://admin:p@ss@127.0.0.1/live"
-                                             << "rtsp://admin@127.0.0.1/live";
+                                           << "rtsp://admin@127.0.0.1:554/live0"
+                                           << "rtsp://admin:" + dots + "@127.0.0.1:554/live0";
+        QTest::newRow("at-and-colon-in-password") << "rtsp://admin:p@ss:w@[::1]:8554/a?b=c@d"
+                                                  << "rtsp://admin@[::1]:8554/a?b=c@d"
+                                                  << "rtsp://admin:" + dots + "@[::1]:8554/a?b=c@d";
         QTest::newRow("slash-in-password") << "rtsp://admin:pa/ss@127.0.0.1/live"
-                                           << "rtsp://admin@127.0.0.1/live";
+                                           << "rtsp://admin@127.0.0.1/live"
+                                           << "rtsp://admin:" + dots + "@127.0.0.1/live";
         QTest::newRow("empty-user") << "rtsp://:s3cret@127.0.0.1/live"
-                                    << "rtsp://@127.0.0.1/live";
+                                    << "rtsp://@127.0.0.1/live"
+                                    << "rtsp://:" + dots + "@127.0.0.1/live";
+        QTest::newRow("empty-password") << "rtsp://admin:@127.0.0.1/x"
+                                        << "rtsp://admin@127.0.0.1/x"
+                                        << "rtsp://admin:@127.0.0.1/x";
         QTest::newRow("user-only") << "rtsp://admin@127.0.0.1:8554/live"
+                                   << "rtsp://admin@127.0.0.1:8554/live"
                                    << "rtsp://admin@127.0.0.1:8554/live";
         QTest::newRow("port-no-user") << "rtsp://127.0.0.1:8554/live0"
+                                      << "rtsp://127.0.0.1:8554/live0"
                                       << "rtsp://127.0.0.1:8554/live0";
-        QTest::newRow("at-in-path-with-port") << "rtsp://127.0.0.1:8554/a@b"
-                                              << "rtsp://127.0.0.1:8554/a@b";
+        QTest::newRow("at-in-path-with-port") << "rtsp://127.0.0.1:8554/user:a@b"
+                                              << "rtsp://127.0.0.1:8554/user:a@b"
+                                              << "rtsp://127.0.0.1:8554/user:a@b";
         QTest::newRow("query-after-password") << "rtsp://u:pw@127.0.0.1?x=1"
-                                              << "rtsp://u@127.0.0.1?x=1";
+                                              << "rtsp://u@127.0.0.1?x=1"
+                                              << "rtsp://u:" + dots + "@127.0.0.1?x=1";
         QTest::newRow("no-scheme") << "admin:s3cret"
+                                   << "admin:s3cret"
                                    << "admin:s3cret";
-        QTest::newRow("no-scheme-with-user-info") << "admin:s3cret@127.0.0.1"
-                                                  << "admin@127.0.0.1";
+        QTest::newRow("no-scheme-with-user-info") << "admin:s3cret@127.0.0.1/live"
+                                                  << "admin@127.0.0.1/live"
+                                                  << "admin:" + dots + "@127.0.0.1/live";
         QTest::newRow("broken-scheme") << "rtsp:/admin:s3cret@127.0.0.1"
-                                       << "rtsp@127.0.0.1";
+                                       << "rtsp@127.0.0.1"
+                                       << "rtsp:" + dots + "@127.0.0.1";
         QTest::newRow("empty") << ""
+                               << ""
                                << "";
     }
     void streamAddressWithoutPassword() {
         QFETCH(QString, url);
+        QFETCH(QString, logged);
         QFETCH(QString, shown);
-        QCOMPARE(AppUrls::withoutPassword(url), shown);
+        QCOMPARE(AppUrls::withoutPassword(url), logged);
+        QCOMPARE(AppUrls::masked(url), shown);
     }
 
     // What a person types in the [general] section, and what the program writes there itself.

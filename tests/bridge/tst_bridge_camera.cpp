@@ -4,7 +4,6 @@
 #include <QtTest>
 
 #include "BridgeDeviceFixture.h"
-#include "bridge/StreamUrls.h"
 
 using namespace BridgeDevice;
 
@@ -406,34 +405,6 @@ private slots:
         QVERIFY(!f.sent(0x000100).isEmpty());
         f.settle();
         QCOMPARE(f.newMessages(), QStringList{"Get AI categories request sent"});
-    }
-
-    // The stream address as the screen shows it: only a password is hidden, the rest stays as typed.
-    void streamAddressHidesItsPassword_data() {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<QString>("shown");
-        const QString dots = QStringLiteral("\u2022\u2022\u2022\u2022");
-        QTest::newRow("password") << "rtsp://admin:secret@127.0.0.1:8554/live0"
-                                  << "rtsp://admin:" + dots + "@127.0.0.1:8554/live0";
-        QTest::newRow("password-holding-at-and-colon") << "rtsp://admin:p@ss:w@[::1]:8554/a?b=c@d"
-                                                       << "rtsp://admin:" + dots + "@[::1]:8554/a?b=c@d";
-        QTest::newRow("without-scheme") << "admin:x@127.0.0.1/live"
-                                        << "admin:" + dots + "@127.0.0.1/live";
-        QTest::newRow("no-user") << "rtsp://127.0.0.1:8554/live0"
-                                 << "rtsp://127.0.0.1:8554/live0";
-        QTest::newRow("user-without-password") << "rtsp://admin@127.0.0.1:8554/x"
-                                               << "rtsp://admin@127.0.0.1:8554/x";
-        QTest::newRow("empty-password") << "rtsp://admin:@127.0.0.1/x"
-                                        << "rtsp://admin:@127.0.0.1/x";
-        QTest::newRow("at-in-the-path-only") << "rtsp://127.0.0.1:8554/user:a@b"
-                                             << "rtsp://127.0.0.1:8554/user:a@b";
-        QTest::newRow("empty") << ""
-                               << "";
-    }
-    void streamAddressHidesItsPassword() {
-        QFETCH(QString, url);
-        QFETCH(QString, shown);
-        QCOMPARE(StreamUrls::masked(url), shown);
     }
 };
 
