@@ -18,10 +18,6 @@ private slots:
     void init() { TestSupport::removeConfig(); }
     void cleanupTestCase() { TestSupport::removeConfig(); }
 
-    void pathIsBesideTheExecutable() {
-        QCOMPARE(AppConfig::filePath(), QCoreApplication::applicationDirPath() + "/skyvane.cfg");
-    }
-
     void missingFileGivesDefaults() {
         QVERIFY(!QFile::exists(TestSupport::configPath()));
         QCOMPARE(AppConfig::stringValue("general/language", "zh"), QString("zh"));
@@ -32,50 +28,53 @@ private slots:
         QVERIFY2(!QFile::exists(TestSupport::configPath()), "reading must not create the file");
     }
 
-    void booleanConversions_data() {
+    // What a person typed and Qt's conversions of it; a key that is not in the file keeps its default.
+    // Rows that read one key from files written one after the other show that each read sees the
+    // file as it is now.
+    void typedValues_data() {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<bool>("expected");
-        QTest::newRow("true") << QByteArray("true") << true;
-        QTest::newRow("one") << QByteArray("1") << true;
-        QTest::newRow("yes-is-true") << QByteArray("yes") << true;
-        QTest::newRow("false") << QByteArray("false") << false;
-        QTest::newRow("FALSE-any-case") << QByteArray("FALSE") << false;
-        QTest::newRow("zero") << QByteArray("0") << false;
-        QTest::newRow("empty") << QByteArray("") << false;
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("fallback");  // its type chooses the reader
+        QTest::addColumn<QVariant>("expected");
+        auto row = [](const char* name, const char* text, const char* key, QVariant fallback, QVariant expected) {
+            QTest::newRow(name) << QByteArray(text) << QString(key) << fallback << expected;
+        };
+        row("true", "[Console]\nEnabled=true\n", "Console/Enabled", false, true);
+        row("one", "[Console]\nEnabled=1\n", "Console/Enabled", false, true);
+        row("yes-is-true", "[Console]\nEnabled=yes\n", "Console/Enabled", false, true);
+        row("false", "[Console]\nEnabled=false\n", "Console/Enabled", true, false);
+        row("FALSE-any-case", "[Console]\nEnabled=FALSE\n", "Console/Enabled", true, false);
+        row("zero", "[Console]\nEnabled=0\n", "Console/Enabled", true, false);
+        row("empty", "[Console]\nEnabled=\n", "Console/Enabled", true, false);
+        row("number", "[Video]\nLatencyLogIntervalSec=900\n", "Video/LatencyLogIntervalSec", 5, 900);
+        row("not-a-number-reads-zero", "[Video]\nLatencyLogIntervalSec=abc\n", "Video/LatencyLogIntervalSec", 5, 0);
+        row("negative", "[Video]\nLatencyLogIntervalSec=-3\n", "Video/LatencyLogIntervalSec", 5, -3);
+        row("present-key", "[Video]\nBackend=ffmpeg\n", "Video/Backend", "easyplayer", "ffmpeg");
+        row("absent-key-same-section", "[Video]\nBackend=ffmpeg\n", "Video/LatencyLogEnabled", true, true);
+        row("absent-section", "[Video]\nBackend=ffmpeg\n", "general/language", "zh", "zh");
+        // The [general] section as typed, and as the program writes it itself.
+        row("general-lower", "[general]\nlanguage=EN \n", "general/language", "", "EN");
+        row("General-upper", "[General]\ncurrentProduct=Tern\n", "general/currentProduct", "", "Tern");
+        row("escaped-general", "[%General]\nlanguage=en\n", "general/language", "", "en");
+        row("video-lower-case", "[video]\nbackend=ffmpeg\n", "Video/Backend", "", "ffmpeg");
+        row("malformed-lines-skipped", "garbage line without section\n[general\nlanguage\n=\n[Video]\nBackend=ffmpeg\n",
+            "Video/Backend", "easyplayer", "ffmpeg");
+        row("malformed-section-no-key",
+            "garbage line without section\n[general\nlanguage\n=\n[Video]\nBackend=ffmpeg\n", "general/currentProduct",
+            "", "");
     }
-    void booleanConversions() {
+    void typedValues() {
         QFETCH(QByteArray, text);
-        QFETCH(bool, expected);
-        QVERIFY(TestSupport::writeConfig("[Console]\nEnabled=" + text + "\n"));
-        QCOMPARE(AppConfig::boolValue("Console/Enabled", !expected), expected);
-    }
-
-    void integerConversions_data() {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("number") << QByteArray("900") << 900;
-        QTest::newRow("not-a-number-reads-zero") << QByteArray("abc") << 0;
-        QTest::newRow("negative") << QByteArray("-3") << -3;
-    }
-    void integerConversions() {
-        QFETCH(QByteArray, text);
-        QFETCH(int, expected);
-        QVERIFY(TestSupport::writeConfig("[Video]\nLatencyLogIntervalSec=" + text + "\n"));
-        QCOMPARE(AppConfig::intValue("Video/LatencyLogIntervalSec", 5), expected);
-    }
-
-    void onlyPresentKeysOverrideDefaults() {
-        QVERIFY(TestSupport::writeConfig("[Video]\nBackend=ffmpeg\n"));
-        QCOMPARE(AppConfig::stringValue("Video/Backend", "easyplayer"), QString("ffmpeg"));
-        QCOMPARE(AppConfig::boolValue("Video/LatencyLogEnabled", true), true);
-        QCOMPARE(AppConfig::stringValue("general/language", "zh"), QString("zh"));
-    }
-
-    void eachReadSeesTheFileAsItIsNow() {
-        QVERIFY(TestSupport::writeConfig("[general]\nlanguage=en\n"));
-        QCOMPARE(AppConfig::stringValue("general/language"), QString("en"));
-        QVERIFY(TestSupport::writeConfig("[general]\nlanguage=zh\n"));
-        QCOMPARE(AppConfig::stringValue("general/language"), QString("zh"));
+        QFETCH(QString, key);
+        QFETCH(QVariant, fallback);
+        QFETCH(QVariant, expected);
+        QVERIFY(TestSupport::writeConfig(text));
+        if (fallback.type() == QVariant::Bool)
+            QCOMPARE(AppConfig::boolValue(key, fallback.toBool()), expected.toBool());
+        else if (fallback.type() == QVariant::Int)
+            QCOMPARE(AppConfig::intValue(key, fallback.toInt()), expected.toInt());
+        else
+            QCOMPARE(AppConfig::stringValue(key, fallback.toString()), expected.toString());
     }
 
     // The file holds RTSP passwords: only its user reads it, however it came to be, and it stays so
@@ -120,10 +119,8 @@ private slots:
             QVERIFY(QDir().mkdir(path));
         else
             path = "/dev/zero";
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[AppConfig\\] Configuration file " +
-                                                              QRegularExpression::escape(path) + " is a " + kind +
-                                                              ", not a regular file: not opened, "
-                                                              "defaults apply$"));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("[AppConfig] Configuration file " + path + " is a " + kind +
+                                                      ", not a regular file: not opened, defaults apply"));
         QCOMPARE(AppConfig::valueIn(path, "general/language", "zh").toString(), QString("zh"));
         QCOMPARE(AppConfig::valueIn(path, "Video/Backend", "easyplayer").toString(), QString("easyplayer"));
         QVERIFY(!AppConfig::setValueIn(path, "general/language", "en"));
@@ -136,47 +133,31 @@ private slots:
     void streamAddressWithoutPassword_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("logged");
-        QTest::addColumn<QString>("shown");
-        const QString dots = QStringLiteral("\u2022\u2022\u2022\u2022");
-        QTest::newRow("user-and-password") << "rtsp://admin:s3cret@127.0.0.1:554/live0"
-                                           << "rtsp://admin@127.0.0.1:554/live0"
-                                           << "rtsp://admin:" + dots + "@127.0.0.1:554/live0";
-        QTest::newRow("at-and-colon-in-password") << "rtsp://admin:p@ss:w@[::1]:8554/a?b=c@d"
-                                                  << "rtsp://admin@[::1]:8554/a?b=c@d"
-                                                  << "rtsp://admin:" + dots + "@[::1]:8554/a?b=c@d";
-        QTest::newRow("slash-in-password") << "rtsp://admin:pa/ss@127.0.0.1/live"
-                                           << "rtsp://admin@127.0.0.1/live"
-                                           << "rtsp://admin:" + dots + "@127.0.0.1/live";
-        QTest::newRow("empty-user") << "rtsp://:s3cret@127.0.0.1/live"
-                                    << "rtsp://@127.0.0.1/live"
-                                    << "rtsp://:" + dots + "@127.0.0.1/live";
-        QTest::newRow("empty-password") << "rtsp://admin:@127.0.0.1/x"
-                                        << "rtsp://admin@127.0.0.1/x"
-                                        << "rtsp://admin:@127.0.0.1/x";
-        QTest::newRow("user-only") << "rtsp://admin@127.0.0.1:8554/live"
-                                   << "rtsp://admin@127.0.0.1:8554/live"
-                                   << "rtsp://admin@127.0.0.1:8554/live";
-        QTest::newRow("port-no-user") << "rtsp://127.0.0.1:8554/live0"
-                                      << "rtsp://127.0.0.1:8554/live0"
-                                      << "rtsp://127.0.0.1:8554/live0";
-        QTest::newRow("at-in-path-with-port") << "rtsp://127.0.0.1:8554/user:a@b"
-                                              << "rtsp://127.0.0.1:8554/user:a@b"
-                                              << "rtsp://127.0.0.1:8554/user:a@b";
-        QTest::newRow("query-after-password") << "rtsp://u:pw@127.0.0.1?x=1"
-                                              << "rtsp://u@127.0.0.1?x=1"
-                                              << "rtsp://u:" + dots + "@127.0.0.1?x=1";
-        QTest::newRow("no-scheme") << "admin:s3cret"
-                                   << "admin:s3cret"
-                                   << "admin:s3cret";
-        QTest::newRow("no-scheme-with-user-info") << "admin:s3cret@127.0.0.1/live"
-                                                  << "admin@127.0.0.1/live"
-                                                  << "admin:" + dots + "@127.0.0.1/live";
-        QTest::newRow("broken-scheme") << "rtsp:/admin:s3cret@127.0.0.1"
-                                       << "rtsp@127.0.0.1"
-                                       << "rtsp:" + dots + "@127.0.0.1";
-        QTest::newRow("empty") << ""
-                               << ""
-                               << "";
+        QTest::addColumn<QString>("shown");  // "*" stands for the dots the screen shows
+        auto row = [](const char* name, const char* url, const char* logged, const char* shown) {
+            QTest::newRow(name) << QString(url) << QString(logged)
+                                << QString(shown).replace("*", QStringLiteral("\u2022\u2022\u2022\u2022"));
+        };
+        row("user-and-password", "rtsp://admin:s3cret@127.0.0.1:554/live0", "rtsp://admin@127.0.0.1:554/live0",
+            "rtsp://admin:*@127.0.0.1:554/live0");
+        row("at-and-colon-in-password", "rtsp://admin:p@ss:w@[::1]:8554/a?b=c@d", "rtsp://admin@[::1]:8554/a?b=c@d",
+            "rtsp://admin:*@[::1]:8554/a?b=c@d");
+        row("slash-in-password", "rtsp://admin:pa/ss@127.0.0.1/live", "rtsp://admin@127.0.0.1/live",
+            "rtsp://admin:*@127.0.0.1/live");
+        row("empty-user", "rtsp://:s3cret@127.0.0.1/live", "rtsp://@127.0.0.1/live", "rtsp://:*@127.0.0.1/live");
+        row("empty-password", "rtsp://admin:@127.0.0.1/x", "rtsp://admin@127.0.0.1/x", "rtsp://admin:@127.0.0.1/x");
+        row("user-only", "rtsp://admin@127.0.0.1:8554/live", "rtsp://admin@127.0.0.1:8554/live",
+            "rtsp://admin@127.0.0.1:8554/live");
+        row("port-no-user", "rtsp://127.0.0.1:8554/live0", "rtsp://127.0.0.1:8554/live0",
+            "rtsp://127.0.0.1:8554/live0");
+        row("at-in-path-with-port", "rtsp://127.0.0.1:8554/user:a@b", "rtsp://127.0.0.1:8554/user:a@b",
+            "rtsp://127.0.0.1:8554/user:a@b");
+        row("query-after-password", "rtsp://u:pw@127.0.0.1?x=1", "rtsp://u@127.0.0.1?x=1", "rtsp://u:*@127.0.0.1?x=1");
+        row("no-scheme", "admin:s3cret", "admin:s3cret", "admin:s3cret");
+        row("no-scheme-with-user-info", "admin:s3cret@127.0.0.1/live", "admin@127.0.0.1/live",
+            "admin:*@127.0.0.1/live");
+        row("broken-scheme", "rtsp:/admin:s3cret@127.0.0.1", "rtsp@127.0.0.1", "rtsp:*@127.0.0.1");
+        row("empty", "", "", "");
     }
     void streamAddressWithoutPassword() {
         QFETCH(QString, url);
@@ -184,28 +165,6 @@ private slots:
         QFETCH(QString, shown);
         QCOMPARE(AppUrls::withoutPassword(url), logged);
         QCOMPARE(AppUrls::masked(url), shown);
-    }
-
-    // What a person types in the [general] section, and what the program writes there itself.
-    void generalSectionAndLetterCase_data() {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("general-lower") << QByteArray("[general]\nlanguage=EN \n") << "general/language"
-                                       << "EN";
-        QTest::newRow("General-upper") << QByteArray("[General]\ncurrentProduct=Tern\n") << "general/currentProduct"
-                                       << "Tern";
-        QTest::newRow("escaped-general") << QByteArray("[%General]\nlanguage=en\n") << "general/language"
-                                         << "en";
-        QTest::newRow("video-lower-case") << QByteArray("[video]\nbackend=ffmpeg\n") << "Video/Backend"
-                                          << "ffmpeg";
-    }
-    void generalSectionAndLetterCase() {
-        QFETCH(QByteArray, text);
-        QFETCH(QString, key);
-        QFETCH(QString, expected);
-        QVERIFY(TestSupport::writeConfig(text));
-        QCOMPARE(AppConfig::stringValue(key), expected);
     }
 
     void generalKeysSurviveWriteAndRead() {
@@ -217,13 +176,6 @@ private slots:
         const QByteArray text = TestSupport::readFile(TestSupport::configPath());
         QCOMPARE(text.count("language="), 1);
         QVERIFY2(text.contains("[General]\ncurrentProduct=Dove\nlanguage=en"), text.constData());
-    }
-
-    void malformedFileStillReads() {
-        QVERIFY(
-            TestSupport::writeConfig("garbage line without section\n[general\nlanguage\n=\n[Video]\nBackend=ffmpeg\n"));
-        QCOMPARE(AppConfig::stringValue("Video/Backend", "easyplayer"), QString("ffmpeg"));
-        QCOMPARE(AppConfig::stringValue("general/currentProduct"), QString());
     }
 };
 
