@@ -74,15 +74,15 @@ class TestUiVideo : public QObject {
         QTest::mouseRelease(ui.window, Qt::LeftButton, Qt::NoModifier, to);
     }
 
+    static QByteArray withFFmpeg(const QStringList& history) {
+        return Ui::config("en", "Wren-R2", history).replace("Backend=easyplayer", "Backend=ffmpeg");
+    }
+
     // The program on the simulator's stream, with tracking on, linked to a loopback device that
     // records what is sent, or to the simulator itself.
     enum class Peer { LoopbackDevice, Simulator };
     bool startPlaying(QSize size, Peer peer = Peer::LoopbackDevice) {
-        if (!ui.start("[general]\nlanguage=en\ncurrentProduct=Wren-R2\n\n[Video]\nBackend=ffmpeg\n\n"
-                      "[streamHistory]\nWren-R2=" +
-                          sim.url().toUtf8() + "\n",
-                      size) ||
-            !ui.waitForSteadyPicture())
+        if (!ui.start(withFFmpeg({sim.url()}), size) || !ui.waitForSteadyPicture())
             return false;
         if (peer == Peer::Simulator) {
             ui.bridge->connectUdp(QStringLiteral("127.0.0.1"), simUdpPort);
@@ -472,11 +472,7 @@ private slots:
         const QString gone = QStringLiteral("rtsp://admin:secret@127.0.0.1:9/gone");
         const QString played = QString(sim.url()).replace("rtsp://", "rtsp://admin:secret@");
         const QString shown = QString(sim.url()).replace("rtsp://", QString::fromUtf8("rtsp://admin:••••@"));
-        QVERIFY(
-            ui.start("[general]\nlanguage=en\ncurrentProduct=Wren-R2\n\n[Video]\nBackend=ffmpeg\n\n"
-                     "[streamHistory]\nWren-R2=" +
-                         gone.toUtf8() + ", " + played.toUtf8() + "\n",
-                     QSize(1616, 960)));
+        QVERIFY(ui.start(withFFmpeg({gone, played}), QSize(1616, 960)));
         QTRY_COMPARE(ui.read("streamUrlShown", "text").toString(),
                      QString::fromUtf8("rtsp://admin:••••@127.0.0.1:9/gone"));
         QQuickItem* combo = ui.item("streamCombo");
