@@ -57,6 +57,16 @@ class TestUiVideo : public QObject {
         page->property("cameraPanelRef").value<QObject*>()->setProperty("videoOutputIrChecked", true);
     }
 
+    // Two window shapes, one with bars at the picture's sides and one above and below, and the
+    // full-screen picture.
+    static void windowSizes() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("fullscreen");
+        QTest::newRow("1616x960") << QSize(1616, 960) << false;
+        QTest::newRow("1296x1000") << QSize(1296, 1000) << false;
+        QTest::newRow("fullscreen") << QSize(1296, 1000) << true;
+    }
+
     void drag(QPoint from, QPoint to) {
         QTest::mousePress(ui.window, Qt::LeftButton, Qt::NoModifier, from);
         for (int step = 1; step <= 4; ++step)
@@ -64,15 +74,15 @@ class TestUiVideo : public QObject {
         QTest::mouseRelease(ui.window, Qt::LeftButton, Qt::NoModifier, to);
     }
 
+    static QByteArray withFFmpeg(const QStringList& history) {
+        return Ui::config("en", "Wren-R2", history).replace("Backend=easyplayer", "Backend=ffmpeg");
+    }
+
     // The program on the simulator's stream, with tracking on, linked to a loopback device that
     // records what is sent, or to the simulator itself.
     enum class Peer { LoopbackDevice, Simulator };
     bool startPlaying(QSize size, Peer peer = Peer::LoopbackDevice) {
-        if (!ui.start("[general]\nlanguage=en\ncurrentProduct=Wren-R2\n\n[Video]\nBackend=ffmpeg\n\n"
-                      "[streamHistory]\nWren-R2=" +
-                          sim.url().toUtf8() + "\n",
-                      size) ||
-            !ui.waitForSteadyPicture())
+        if (!ui.start(withFFmpeg({sim.url()}), size) || !ui.waitForSteadyPicture())
             return false;
         if (peer == Peer::Simulator) {
             ui.bridge->connectUdp(QStringLiteral("127.0.0.1"), simUdpPort);
@@ -145,13 +155,7 @@ private slots:
 
     // A box dragged over the whole picture is the whole tracking frame, at any window size; short
     // drags and presses beside the picture send nothing.
-    void drawingOnThePicture_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("fullscreen");
-        QTest::newRow("1616x960") << QSize(1616, 960) << false;
-        QTest::newRow("1296x1000") << QSize(1296, 1000) << false;
-        QTest::newRow("fullscreen") << QSize(1296, 1000) << true;
-    }
+    void drawingOnThePicture_data() { windowSizes(); }
 
     void drawingOnThePicture() {
         QFETCH(QSize, size);
@@ -282,13 +286,7 @@ private slots:
     // The hottest and coldest spots the simulator measures are marked where it drew them in its
     // picture, whatever the window size: in the grabbed window, its red and blue crosses lie under
     // the H and L marks.
-    void thermometryMarksSitOnTheirSpots_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("fullscreen");
-        QTest::newRow("1616x960") << QSize(1616, 960) << false;
-        QTest::newRow("1296x1000") << QSize(1296, 1000) << false;
-        QTest::newRow("fullscreen") << QSize(1296, 1000) << true;
-    }
+    void thermometryMarksSitOnTheirSpots_data() { windowSizes(); }
 
     void thermometryMarksSitOnTheirSpots() {
         QFETCH(QSize, size);
@@ -322,11 +320,8 @@ private slots:
                 }
                 const QPoint hotOff = *hot - ui.centre(hotMark);
                 const QPoint coldOff = *cold - ui.centre(coldMark);
-                offsets = QStringLiteral("hot off by %1,%2, cold by %3,%4")
-                              .arg(hotOff.x())
-                              .arg(hotOff.y())
-                              .arg(coldOff.x())
-                              .arg(coldOff.y());
+                const auto show = [](QPoint p) { return QString("%1,%2").arg(p.x()).arg(p.y()); };
+                offsets = "hot off by " + show(hotOff) + ", cold by " + show(coldOff);
                 const auto near = [](QPoint off) { return qAbs(off.x()) <= 3 && qAbs(off.y()) <= 3; };
                 return near(hotOff) && near(coldOff);
             },
@@ -477,11 +472,7 @@ private slots:
         const QString gone = QStringLiteral("rtsp://admin:secret@127.0.0.1:9/gone");
         const QString played = QString(sim.url()).replace("rtsp://", "rtsp://admin:secret@");
         const QString shown = QString(sim.url()).replace("rtsp://", QString::fromUtf8("rtsp://admin:••••@"));
-        QVERIFY(
-            ui.start("[general]\nlanguage=en\ncurrentProduct=Wren-R2\n\n[Video]\nBackend=ffmpeg\n\n"
-                     "[streamHistory]\nWren-R2=" +
-                         gone.toUtf8() + ", " + played.toUtf8() + "\n",
-                     QSize(1616, 960)));
+        QVERIFY(ui.start(withFFmpeg({gone, played}), QSize(1616, 960)));
         QTRY_COMPARE(ui.read("streamUrlShown", "text").toString(),
                      QString::fromUtf8("rtsp://admin:••••@127.0.0.1:9/gone"));
         QQuickItem* combo = ui.item("streamCombo");
