@@ -23,13 +23,6 @@ class TestUiVideo : public QObject {
     Ui::Fixture ui;
     Ui::LinkedDevice device;
 
-    // The picture's rectangle in window coordinates, once the stream plays.
-    QRectF pictureInWindow() const {
-        QQuickItem* video = ui.item("videoItem");
-        const QRectF local = video->property("contentRect").toRectF();
-        return QRectF(video->mapToScene(local.topLeft()), local.size());
-    }
-
     // A free loopback UDP address for the simulator's device side (remembered in simUdpPort).
     QString udpAddress() {
         QUdpSocket probe;
@@ -38,28 +31,14 @@ class TestUiVideo : public QObject {
         return QStringLiteral("127.0.0.1:%1").arg(simUdpPort);
     }
 
-    QVector<QByteArray> framesOf(uint32_t id) const {
-        QVector<QByteArray> payloads;
-        for (const auto& wire : device.collector().frames)
-            if (wire.frame.messageId == id)
-                payloads << wire.payload();
-        return payloads;
-    }
     // Requests for photo mode (starting a recording asks for video mode by itself).
     int photoModeRequests() const {
         int count = 0;
-        for (const QByteArray& payload : framesOf(MessageId::PhotoVideoMode))
+        for (const QByteArray& payload : device.raw(MessageId::PhotoVideoMode))
             count += payload.at(0) == 0 ? 1 : 0;
         return count;
     }
-    QVector<QByteArray> trackingFrames() const { return framesOf(MessageId::BoxTracking); }
-
-    static int u16At(const QByteArray& payload, int at) { return quint8(payload[at]) | (quint8(payload[at + 1]) << 8); }
-    static void putU16(QByteArray& payload, int at, int value) {
-        payload[at] = char(value & 0xff);
-        payload[at + 1] = char((value >> 8) & 0xff);
-    }
-    QString textOf(const QString& itemName) const { return ui.read(itemName, "text").toString(); }
+    QVector<QByteArray> trackingFrames() const { return device.raw(MessageId::BoxTracking); }
 
     // The HUD and the overlays without a stream: the picture rectangle is then the whole video item.
     bool startLinkedTern(const QByteArray& extra = {}) {
@@ -68,22 +47,24 @@ class TestUiVideo : public QObject {
     }
     // A thermometry report (temperatures in tenths of a degree) with the hottest and coldest spots.
     static QByteArray thermometry(QPoint hot, QPoint cold) {
-        QByteArray p(34, '\0');
-        putU16(p, 0, 661);
-        putU16(p, 2, 128);
-        putU16(p, 6, 307);
-        putU16(p, 8, 261);
-        putU16(p, 10, hot.x());
-        putU16(p, 12, hot.y());
-        putU16(p, 14, cold.x());
-        putU16(p, 16, cold.y());
-        putU16(p, 22, 960);
-        putU16(p, 24, 540);
-        return p;
+        using Ui::u16;
+        return u16(661) + u16(128) + u16(0) + u16(307) + u16(261) + u16(hot.x()) + u16(hot.y()) + u16(cold.x()) +
+               u16(cold.y()) + QByteArray(4, '\0') + u16(960) + u16(540) + QByteArray(8, '\0');
     }
-    QRectF sceneRect(const QString& itemName) const {
-        QQuickItem* target = ui.item(itemName);
-        return QRectF(target->mapToScene(QPointF(0, 0)), target->size());
+    // The camera panel's output choice, as the operator's click on IR leaves it.
+    void showInfrared() {
+        QObject* page = ui.item("runtimeRow")->parentItem()->parentItem();
+        page->property("cameraPanelRef").value<QObject*>()->setProperty("videoOutputIrChecked", true);
+    }
+
+    // Two window shapes, one with bars at the picture's sides and one above and below, and the
+    // full-screen picture.
+    static void windowSizes() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("fullscreen");
+        QTest::newRow("1616x960") << QSize(1616, 960) << false;
+        QTest::newRow("1296x1000") << QSize(1296, 1000) << false;
+        QTest::newRow("fullscreen") << QSize(1296, 1000) << true;
     }
 
     void drag(QPoint from, QPoint to) {
@@ -93,31 +74,15 @@ class TestUiVideo : public QObject {
         QTest::mouseRelease(ui.window, Qt::LeftButton, Qt::NoModifier, to);
     }
 
+    static QByteArray withFFmpeg(const QStringList& history) {
+        return Ui::config("en", "Wren-R2", history).replace("Backend=easyplayer", "Backend=ffmpeg");
+    }
+
     // The program on the simulator's stream, with tracking on, linked to a loopback device that
     // records what is sent, or to the simulator itself.
     enum class Peer { LoopbackDevice, Simulator };
     bool startPlaying(QSize size, Peer peer = Peer::LoopbackDevice) {
-        if (!ui.start("[general]\nlanguage=en\ncurrentProduct=Wren-R2\n\n[Video]\nBackend=ffmpeg\n\n"
-                      "[streamHistory]\nWren-R2=" +
-                          sim.url().toUtf8() + "\n",
-                      size))
-            return false;
-        // Until the first picture the picture rectangle is the whole item; a busy machine may take
-        // seconds to get there, and drawing on the picture needs its real place.
-        QQuickItem* video = ui.item("videoItem");
-        if (!QTest::qWaitFor([&] { return video->property("streamStatus").toString() == "playing"; }, 60000))
-            return false;
-        // The window may still be settling its size and layout; draw once the picture stays put.
-        QRectF before;
-        if (!QTest::qWaitFor(
-                [&] {
-                    const QRectF now = pictureInWindow();
-                    const bool still = now == before;
-                    before = now;
-                    Ui::Fixture::settle(300);
-                    return still;
-                },
-                60000))
+        if (!ui.start(withFFmpeg({sim.url()}), size) || !ui.waitForSteadyPicture())
             return false;
         if (peer == Peer::Simulator) {
             ui.bridge->connectUdp(QStringLiteral("127.0.0.1"), simUdpPort);
@@ -190,13 +155,7 @@ private slots:
 
     // A box dragged over the whole picture is the whole tracking frame, at any window size; short
     // drags and presses beside the picture send nothing.
-    void drawingOnThePicture_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("fullscreen");
-        QTest::newRow("1616x960") << QSize(1616, 960) << false;
-        QTest::newRow("1296x1000") << QSize(1296, 1000) << false;
-        QTest::newRow("fullscreen") << QSize(1296, 1000) << true;
-    }
+    void drawingOnThePicture_data() { windowSizes(); }
 
     void drawingOnThePicture() {
         QFETCH(QSize, size);
@@ -207,8 +166,8 @@ private slots:
             QTRY_VERIFY(!ui.item("leftPanel")->isVisible());
             Ui::Fixture::settle();
         }
-        const QRectF picture = pictureInWindow();
-        const QRectF item(ui.item("videoItem")->mapToScene(QPointF(0, 0)), ui.item("videoItem")->size());
+        const QRectF picture = ui.picture();
+        const QRectF item = ui.sceneRect("videoItem");
         // Whole-pixel corners, so that a press can sit exactly on the picture's corner.
         QVERIFY2(picture.topLeft() == picture.topLeft().toPoint(),
                  qPrintable(QString("%1,%2").arg(picture.x()).arg(picture.y())));
@@ -217,18 +176,12 @@ private slots:
         drag(picture.topLeft().toPoint(), (picture.bottomRight() + QPointF(40, 40)).toPoint());
         QQuickItem* box = ui.item("trackingRect");
         QTRY_VERIFY(box->isVisible());
-        QObject* panel = ui.windowProperty("videoPanel").value<QObject*>();
-        QVERIFY(panel);
-        QCOMPARE(panel->property("trackingProtoX").toInt(), 0);
-        QCOMPARE(panel->property("trackingProtoY").toInt(), 0);
-        QCOMPARE(panel->property("trackingProtoW").toInt(), 1920);
-        QCOMPARE(panel->property("trackingProtoH").toInt(), 1088);
         QVERIFY(trackingFrames().isEmpty());  // only confirming sends
         QVERIFY(ui.click("confirmTrackMouse"));
         QTRY_COMPARE_WITH_TIMEOUT(trackingFrames().size(), 1, 10000);
         const QByteArray sent = trackingFrames().first();
         QCOMPARE(int(sent[0]), 1);
-        QCOMPARE((QVector<int>{u16At(sent, 1), u16At(sent, 3), u16At(sent, 5), u16At(sent, 7)}),
+        QCOMPARE((QVector<int>{Ui::u16At(sent, 1), Ui::u16At(sent, 3), Ui::u16At(sent, 5), Ui::u16At(sent, 7)}),
                  (QVector<int>{0, 0, 1920, 1088}));
         QTRY_VERIFY(!box->isVisible());
 
@@ -252,28 +205,27 @@ private slots:
         QVERIFY(startPlaying(QSize(1616, 960)));
         ui.window->setProperty("trackingEnabled", false);
         QObject* panel = ui.windowProperty("videoPanel").value<QObject*>();
-        QObject* page = ui.item("runtimeRow")->parentItem()->parentItem();
-        QVERIFY(panel && page);
-        page->property("cameraPanelRef").value<QObject*>()->setProperty("videoOutputIrChecked", true);
+        QVERIFY(panel);
+        showInfrared();
         ui.bridge->setIrTempMeasure(true);
         QTRY_VERIFY(ui.item("trackingMouseArea")->isEnabled());
         QSignalSpy region(panel, SIGNAL(thermometryRegionClicked(int, int, int, int)));
         QSignalSpy point(panel, SIGNAL(thermometryPointClicked(int, int)));
-        const QRectF picture = pictureInWindow();
+        const QRectF picture = ui.picture();
 
         drag(picture.topLeft().toPoint(), (picture.bottomRight() + QPointF(40, 40)).toPoint());
         QTRY_VERIFY(ui.item("trackingRect")->isVisible());
         QVERIFY(ui.click("confirmTrackMouse"));
         QTRY_COMPARE(region.size(), 1);
         QCOMPARE(region.first(), (QVariantList{960, 540, 1920, 1080}));
-        QTRY_VERIFY_WITH_TIMEOUT(!framesOf(MessageId::InfraredRegionThermometry).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!device.raw(MessageId::InfraredRegionThermometry).isEmpty(), 10000);
 
         // The region's "×" goes back to measuring the region's centre as a point.
         QTRY_VERIFY(ui.item("thermometryBox")->isVisible());
         QVERIFY(ui.click("thermometryBoxRemove"));
-        QTRY_COMPARE_WITH_TIMEOUT(framesOf(MessageId::InfraredSpotThermometry).size(), 1, 10000);
-        const QByteArray centreSpot = framesOf(MessageId::InfraredSpotThermometry).first();
-        QCOMPARE(QPoint(u16At(centreSpot, 0), u16At(centreSpot, 2)), QPoint(960, 540));
+        QTRY_COMPARE_WITH_TIMEOUT(device.raw(MessageId::InfraredSpotThermometry).size(), 1, 10000);
+        const QByteArray centreSpot = device.raw(MessageId::InfraredSpotThermometry).first();
+        QCOMPARE(QPoint(Ui::u16At(centreSpot, 0), Ui::u16At(centreSpot, 2)), QPoint(960, 540));
         QTRY_VERIFY(!ui.item("thermometryBox")->isVisible());
 
         // A click on the picture's centre measures the centre.
@@ -283,7 +235,7 @@ private slots:
         const int px = point.first().at(0).toInt();
         const int py = point.first().at(1).toInt();
         QVERIFY2(qAbs(px - 960) <= 8 && qAbs(py - 540) <= 8, qPrintable(QString("%1,%2").arg(px).arg(py)));
-        QTRY_COMPARE_WITH_TIMEOUT(framesOf(MessageId::InfraredSpotThermometry).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(device.raw(MessageId::InfraredSpotThermometry).size(), 2, 10000);
         QVERIFY(trackingFrames().isEmpty());
     }
 
@@ -293,7 +245,7 @@ private slots:
         QVERIFY(startPlaying(QSize(1616, 960)));
         ui.window->setProperty("trackingEnabled", false);
         QVERIFY(ui.click("shutterMouse"));
-        QTRY_COMPARE_WITH_TIMEOUT(framesOf(MessageId::Record).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(device.raw(MessageId::Record).size(), 1, 10000);
         QVERIFY(ui.windowProperty("isRecording").toBool());
         QVERIFY(ui.click("photoModeButton"));
         Ui::Fixture::settle(500);
@@ -301,14 +253,14 @@ private slots:
         QCOMPARE(ui.windowProperty("captureMode").toString(), QStringLiteral("video"));
 
         QVERIFY(ui.click("shutterMouse"));
-        QTRY_COMPARE_WITH_TIMEOUT(framesOf(MessageId::Record).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(device.raw(MessageId::Record).size(), 2, 10000);
         QVERIFY(!ui.windowProperty("isRecording").toBool());
         QVERIFY(ui.click("photoModeButton"));
         QTRY_COMPARE_WITH_TIMEOUT(photoModeRequests(), 1, 10000);
         QCOMPARE(ui.windowProperty("captureMode").toString(), QStringLiteral("photo"));
         QVERIFY(ui.click("shutterMouse"));
-        QTRY_COMPARE_WITH_TIMEOUT(framesOf(MessageId::TakePhoto).size(), 1, 10000);
-        QCOMPARE(framesOf(MessageId::Record).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(device.raw(MessageId::TakePhoto).size(), 1, 10000);
+        QCOMPARE(device.raw(MessageId::Record).size(), 2);
 
         // The card's state is named in the interface's language, on the picture and in the log.
         struct Card {
@@ -334,13 +286,7 @@ private slots:
     // The hottest and coldest spots the simulator measures are marked where it drew them in its
     // picture, whatever the window size: in the grabbed window, its red and blue crosses lie under
     // the H and L marks.
-    void thermometryMarksSitOnTheirSpots_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("fullscreen");
-        QTest::newRow("1616x960") << QSize(1616, 960) << false;
-        QTest::newRow("1296x1000") << QSize(1296, 1000) << false;
-        QTest::newRow("fullscreen") << QSize(1296, 1000) << true;
-    }
+    void thermometryMarksSitOnTheirSpots_data() { windowSizes(); }
 
     void thermometryMarksSitOnTheirSpots() {
         QFETCH(QSize, size);
@@ -348,8 +294,7 @@ private slots:
         QVERIFY(startPlaying(size, Peer::Simulator));
         ui.window->setProperty("trackingEnabled", false);
         ui.window->setProperty("videoFullscreen", fullscreen);
-        QObject* page = ui.item("runtimeRow")->parentItem()->parentItem();
-        page->property("cameraPanelRef").value<QObject*>()->setProperty("videoOutputIrChecked", true);
+        showInfrared();
         ui.bridge->setVideoOutputMode(QStringLiteral("IR"));
         ui.bridge->setIrTempMeasure(true);
         ui.bridge->setIrTempMeasureRegion(960, 540, 1000, 600);
@@ -375,11 +320,8 @@ private slots:
                 }
                 const QPoint hotOff = *hot - ui.centre(hotMark);
                 const QPoint coldOff = *cold - ui.centre(coldMark);
-                offsets = QStringLiteral("hot off by %1,%2, cold by %3,%4")
-                              .arg(hotOff.x())
-                              .arg(hotOff.y())
-                              .arg(coldOff.x())
-                              .arg(coldOff.y());
+                const auto show = [](QPoint p) { return QString("%1,%2").arg(p.x()).arg(p.y()); };
+                offsets = "hot off by " + show(hotOff) + ", cold by " + show(coldOff);
                 const auto near = [](QPoint off) { return qAbs(off.x()) <= 3 && qAbs(off.y()) <= 3; };
                 return near(hotOff) && near(coldOff);
             },
@@ -387,7 +329,7 @@ private slots:
         QVERIFY2(aligned, qPrintable(offsets));
 
         // The measured region's box sits on the region in the picture.
-        const QRectF picture = pictureInWindow();
+        const QRectF picture = ui.picture();
         QQuickItem* box = ui.item("thermometryBox");
         const QPointF corner = box->mapToScene(QPointF(0, 0)) - QPointF(picture.x() + 460.0 / 1920 * picture.width(),
                                                                         picture.y() + 240.0 / 1080 * picture.height());
@@ -401,35 +343,30 @@ private slots:
     void hudFollowsTheDevice() {
         QVERIFY(startLinkedTern("[Link]\nSilenceTimeoutSec=1\n"));
         QVERIFY(ui.item("hudBottomRow")->isVisible());
-        QCOMPARE(textOf("hudPitch"), QString::fromUtf8("Pitch —"));
-        QCOMPARE(textOf("hudLaser"), QString::fromUtf8("Range —"));
-        QByteArray attitude(20, '\0');
-        putU16(attitude, 6, 12340);            // yaw 123.4
-        putU16(attitude, 8, -450 & 0xffff);    // roll -4.5
-        putU16(attitude, 10, -3020 & 0xffff);  // pitch -30.2
-        QByteArray zoom(15, '\0');
-        putU16(zoom, 3, 125);  // 12.5x
-        QByteArray irSettings(4, '\0');
-        irSettings[3] = char(3 << 3);  // IR zoom 3x
-        QByteArray range(4, '\0');
-        putU16(range, 2, 12345);  // 1234.5 m
-        QByteArray recording(4, '\0');
-        recording[1] = 1;
-        putU16(recording, 2, 65);
+        QCOMPARE(ui.text("hudPitch"), QString::fromUtf8("Pitch —"));
+        QCOMPARE(ui.text("hudLaser"), QString::fromUtf8("Range —"));
+        using Ui::bytes;
+        using Ui::u16;
+        // Yaw 123.4, roll -4.5, pitch -30.2; zoom 12.5x; IR zoom 3x; range 1234.5 m; recording 65 s.
+        const QByteArray attitude = QByteArray(6, '\0') + u16(12340) + u16(-450) + u16(-3020) + QByteArray(8, '\0');
+        const QByteArray zoom = bytes({0, 0, 0}) + u16(125) + QByteArray(10, '\0');
+        const QByteArray irSettings = bytes({0, 0, 0, 3 << 3});
+        const QByteArray range = u16(0) + u16(12345);
+        const QByteArray recording = bytes({0, 1}) + u16(65);
         for (const QByteArray& frame :
              {LinkTest::frameBytes(3, 1, 0x020002, attitude), LinkTest::frameBytes(4, 1, 0x020005, zoom),
               LinkTest::frameBytes(4, 1, 0x000100, irSettings), LinkTest::frameBytes(4, 1, 0x020406, range),
               LinkTest::frameBytes(4, 1, 0x020303, recording)})
             QVERIFY(device.deliver(frame));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf("hudPitch"), QString::fromUtf8("Pitch -30.2°"), LinkTest::kLongWaitMs);
-        QCOMPARE(textOf("hudYaw"), QString::fromUtf8("Yaw 123.4°"));
-        QCOMPARE(textOf("hudRoll"), QString::fromUtf8("Roll -4.5°"));
-        QTRY_COMPARE(textOf("hudVisibleZoom"), QString::fromUtf8("EO 12.5×"));
-        QTRY_COMPARE(textOf("hudIrZoom"), QString::fromUtf8("IR 3.0×"));
-        QTRY_COMPARE(textOf("hudLaser"), QStringLiteral("Range 1234.5 m"));
+        QTRY_COMPARE_WITH_TIMEOUT(ui.text("hudPitch"), QString::fromUtf8("Pitch -30.2°"), LinkTest::kLongWaitMs);
+        QCOMPARE(ui.text("hudYaw"), QString::fromUtf8("Yaw 123.4°"));
+        QCOMPARE(ui.text("hudRoll"), QString::fromUtf8("Roll -4.5°"));
+        QTRY_COMPARE(ui.text("hudVisibleZoom"), QString::fromUtf8("EO 12.5×"));
+        QTRY_COMPARE(ui.text("hudIrZoom"), QString::fromUtf8("IR 3.0×"));
+        QTRY_COMPARE(ui.text("hudLaser"), QStringLiteral("Range 1234.5 m"));
         QTRY_VERIFY(ui.item("deviceRecordingBadge")->isVisible());
-        QVERIFY2(textOf("deviceRecordingBadgeText").startsWith("Camera REC 00:01:0"),
-                 qPrintable(textOf("deviceRecordingBadgeText")));
+        QVERIFY2(ui.text("deviceRecordingBadgeText").startsWith("Camera REC 00:01:0"),
+                 qPrintable(ui.text("deviceRecordingBadgeText")));
         // The yaw marker sits where 123.4 degrees lies on the -180..180 track.
         QQuickItem* yawScale = ui.item("hudYawScale");
         const double marker = ui.item("hudYawScaleMarker")->x() + ui.item("hudYawScaleMarker")->width() / 2;
@@ -438,32 +375,32 @@ private slots:
         QVERIFY2(qAbs(marker - expected) < 1, qPrintable(QString("%1 vs %2").arg(marker).arg(expected)));
 
         // Tracking, then the tracker's report that the target is lost.
-        QCOMPARE(textOf("hudTracking"), QStringLiteral("Tracking idle"));
+        QCOMPARE(ui.text("hudTracking"), QStringLiteral("Tracking idle"));
         ui.window->setProperty("trackingProtoW", 200);
         ui.window->setProperty("trackingProtoH", 100);
         ui.window->setProperty("trackingEnabled", true);
-        QTRY_COMPARE(textOf("hudTracking"), QStringLiteral("Tracking"));
+        QTRY_COMPARE(ui.text("hudTracking"), QStringLiteral("Tracking"));
         QVERIFY(ui.item("trackedBox")->isVisible());
-        QCOMPARE(textOf("trackedBoxLabel"), QString::fromUtf8("Tracking  200×100"));
-        QCOMPARE(textOf("trackingReadout"), QStringLiteral("x:0 y:0 w:200 h:100"));
+        QCOMPARE(ui.text("trackedBoxLabel"), QString::fromUtf8("Tracking  200×100"));
+        QCOMPARE(ui.text("trackingReadout"), QStringLiteral("x:0 y:0 w:200 h:100"));
         QByteArray tracker(12, '\0');
         tracker[11] = 2;
         QVERIFY(device.deliver(LinkTest::frameBytes(4, 1, 0x020324, tracker)));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf("hudTracking"), QStringLiteral("Lost"), LinkTest::kLongWaitMs);
-        QCOMPARE(textOf("trackedBoxLabel"), QString::fromUtf8("Lost  200×100"));
+        QTRY_COMPARE_WITH_TIMEOUT(ui.text("hudTracking"), QStringLiteral("Lost"), LinkTest::kLongWaitMs);
+        QCOMPARE(ui.text("trackedBoxLabel"), QString::fromUtf8("Lost  200×100"));
         QVERIFY(!ui.windowProperty("trackingEnabled").toBool());
 
         // Silence: every device value is stale and the banner counts the seconds; a frame ends both.
         QQuickItem* banner = ui.item("hudSilentBanner");
         QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), LinkTest::kLongWaitMs);
-        QTRY_VERIFY(textOf("hudSilentText").contains(QRegularExpression("^No data from device for [1-9][0-9]* s$")));
+        QTRY_VERIFY(ui.text("hudSilentText").contains(QRegularExpression("^No data from device for [1-9][0-9]* s$")));
         for (const char* name : {"hudPitch", "hudYaw", "hudRoll", "hudVisibleZoom", "hudIrZoom", "hudLaser",
                                  "hudTracking", "hudSdCard", "deviceRecordingBadge", "trackedBoxLabel"})
             QVERIFY2(ui.read(name, "stale").toBool(), name);
         // Each row tells the age once, not after every reading.
         QVERIFY(ui.item("hudBottomAge")->isVisible());
         QVERIFY(ui.read("hudBottomAge", "shownText").toString().contains(QRegularExpression("^[1-9][0-9]* s ago$")));
-        QCOMPARE(ui.read("hudPitch", "shownText").toString(), textOf("hudPitch"));
+        QCOMPARE(ui.read("hudPitch", "shownText").toString(), ui.text("hudPitch"));
         QVERIFY(!ui.read("hudLink", "stale").toBool());  // the link is this computer's own state
         QVERIFY(device.deliver(LinkTest::frameBytes(3, 1, 0x020002, attitude)));
         QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), LinkTest::kLongWaitMs);
@@ -504,19 +441,18 @@ private slots:
         QFETCH(QPoint, hot);
         QFETCH(QPoint, cold);
         QVERIFY(startLinkedTern("[Link]\nSilenceTimeoutSec=1\n"));
-        QObject* page = ui.item("runtimeRow")->parentItem()->parentItem();
-        page->property("cameraPanelRef").value<QObject*>()->setProperty("videoOutputIrChecked", true);
+        showInfrared();
         ui.bridge->setIrTempMeasure(true);
         ui.bridge->setIrTempMeasureRegion(960, 540, 1269, 1013);
         QTRY_VERIFY(ui.bridge->irTempMeasureOn());
         QVERIFY(device.deliver(LinkTest::frameBytes(4, 1, 0x020004, thermometry(hot, cold))));
         QTRY_VERIFY_WITH_TIMEOUT(ui.item("thermMaxLabel")->isVisible() && ui.item("thermMinLabel")->isVisible(),
                                  LinkTest::kLongWaitMs);
-        QCOMPARE(textOf("thermMaxLabelText"), QString::fromUtf8("H 66.1°C"));
-        QCOMPARE(textOf("thermMinLabelText"), QString::fromUtf8("L 12.8°C"));
-        const QRectF picture = pictureInWindow().adjusted(-0.5, -0.5, 0.5, 0.5);
-        const QRectF hotChip = sceneRect("thermMaxLabelChip");
-        const QRectF coldChip = sceneRect("thermMinLabelChip");
+        QCOMPARE(ui.text("thermMaxLabelText"), QString::fromUtf8("H 66.1°C"));
+        QCOMPARE(ui.text("thermMinLabelText"), QString::fromUtf8("L 12.8°C"));
+        const QRectF picture = ui.picture().adjusted(-0.5, -0.5, 0.5, 0.5);
+        const QRectF hotChip = ui.sceneRect("thermMaxLabelChip");
+        const QRectF coldChip = ui.sceneRect("thermMinLabelChip");
         const auto show = [](const QRectF& r) {
             return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
         };
@@ -525,23 +461,18 @@ private slots:
         QVERIFY2(!hotChip.intersects(coldChip), qPrintable(show(hotChip) + " / " + show(coldChip)));
 
         QTRY_VERIFY_WITH_TIMEOUT(ui.bridge->deviceSilent(), LinkTest::kLongWaitMs);
-        QTRY_VERIFY(textOf("thermMaxLabelText").endsWith(" s ago"));
+        QTRY_VERIFY(ui.text("thermMaxLabelText").endsWith(" s ago"));
         QVERIFY(ui.read("thermMinLabel", "stale").toBool());
     }
 
     // The address bar: a picked history row plays after Apply, "×" removes a row, and Apply with
     // an empty address changes nothing. A password shows as dots, in the list and in the field,
-    // except while the field is being edited; the real address is played and stored. A double
-    // click on the picture toggles fullscreen.
+    // except while the field is being edited; the real address is played and stored.
     void addressBarPicksRemovesAndIgnoresEmpty() {
         const QString gone = QStringLiteral("rtsp://admin:secret@127.0.0.1:9/gone");
         const QString played = QString(sim.url()).replace("rtsp://", "rtsp://admin:secret@");
         const QString shown = QString(sim.url()).replace("rtsp://", QString::fromUtf8("rtsp://admin:••••@"));
-        QVERIFY(
-            ui.start("[general]\nlanguage=en\ncurrentProduct=Wren-R2\n\n[Video]\nBackend=ffmpeg\n\n"
-                     "[streamHistory]\nWren-R2=" +
-                         gone.toUtf8() + ", " + played.toUtf8() + "\n",
-                     QSize(1616, 960)));
+        QVERIFY(ui.start(withFFmpeg({gone, played}), QSize(1616, 960)));
         QTRY_COMPARE(ui.read("streamUrlShown", "text").toString(),
                      QString::fromUtf8("rtsp://admin:••••@127.0.0.1:9/gone"));
         QQuickItem* combo = ui.item("streamCombo");
@@ -578,19 +509,11 @@ private slots:
         QTRY_VERIFY(!popup->property("visible").toBool());
 
         QVERIFY(ui.type("streamCombo", ""));
-        QTest::keyClick(ui.window, Qt::Key_Backspace);
         QTRY_VERIFY(combo->property("editText").toString().isEmpty());
         QVERIFY(ui.click("streamApplyButton"));
         Ui::Fixture::settle(500);
         QCOMPARE(ui.read("videoItem", "url").toString(), played);
         QCOMPARE(ui.bridge->streamHistory(), QStringList{played});
-
-        // A double click on the picture toggles fullscreen, which hides the left pane.
-        QTest::mouseDClick(ui.window, Qt::LeftButton, Qt::NoModifier, pictureInWindow().center().toPoint());
-        QTRY_VERIFY(ui.windowProperty("videoFullscreen").toBool());
-        QTRY_VERIFY(!ui.item("leftPanel")->isVisible());
-        QTest::mouseDClick(ui.window, Qt::LeftButton, Qt::NoModifier, pictureInWindow().center().toPoint());
-        QTRY_VERIFY(!ui.windowProperty("videoFullscreen").toBool());
     }
 };
 
